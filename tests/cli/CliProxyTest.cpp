@@ -38,12 +38,14 @@ protected:
     void SetUp() override {
         CliScaleFixture::SetUp();
         if (TinyProxyProcess::executable().empty())
-            GTEST_SKIP() << "tinyproxy is not installed (Debian package tinyproxy; scripts/setup.sh installs it)";
+            GTEST_SKIP()
+                << "tinyproxy is not installed (Debian package tinyproxy; scripts/setup.sh installs it)";
         ASSERT_TRUE(m_root.isValid());
         QDir(m_root.path()).mkpath(QStringLiteral("VantorDownload"));
         ASSERT_TRUE(QFile::copy(kFixtures + "sample-update.hex",
                                 m_root.filePath(QStringLiteral("VantorDownload/VantorUSA_APROM.hex"))));
-        m_server = std::make_unique<test::ServerProcess>(std::vector<std::string>{"--root", m_root.path().toStdString()});
+        m_server = std::make_unique<test::ServerProcess>(
+            std::vector<std::string>{"--root", m_root.path().toStdString()});
     }
 
     QString serverUrl(const char* path = "/VantorDownload/VantorUSA_APROM.hex") const {
@@ -72,7 +74,8 @@ protected:
             process.waitForFinished();
         }
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+                QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
     }
 
     static QByteArray readAll(const QString& file) {
@@ -108,7 +111,8 @@ TEST_F(CliProxy, CheckDownloadWithAResumeAndFlashGoThroughTheProxy) {
     EXPECT_TRUE(flash.out.contains("All 512 pages were written and verified.")) << flash.out.toStdString();
 
     const std::string log = proxy.log();
-    EXPECT_NE(log.find("POST " + m_server->baseUrl() + "/vantorpc/samplecodes/sql-link.php"), std::string::npos)
+    EXPECT_NE(log.find("POST " + m_server->baseUrl() + "/vantorpc/samplecodes/sql-link.php"),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find("GET " + serverUrl().toStdString()), std::string::npos) << log;
 }
@@ -122,7 +126,8 @@ TEST_F(CliProxy, AProxyThatTunnelsOnlyToPort443CarriesHttpAndRefusesTheRestByNam
     https.replace(0, 4, QStringLiteral("https"));
     const CliRun tunnel = behind(proxy.url(), {"download", https, path("secure.hex")});
     EXPECT_EQ(tunnel.exitCode, 1);
-    EXPECT_TRUE(tunnel.err.contains(QString::fromStdString("The proxy " + proxy.url() + " (from HTTPS_PROXY) refused "
+    EXPECT_TRUE(tunnel.err.contains(QString::fromStdString("The proxy " + proxy.url() +
+                                                           " (from HTTPS_PROXY) refused "
                                                            "to connect to 127.0.0.1:")))
         << tunnel.err.toStdString();
     EXPECT_FALSE(tunnel.err.contains("Internet connection")) << tunnel.err.toStdString();
@@ -134,7 +139,8 @@ TEST_F(CliProxy, AProxyThatAsksForCredentialsIsToldOrGivenThemAndThePasswordIsNe
     const std::string withCredentials = "http://shop:s3cret-pw@127.0.0.1:" + std::to_string(proxy.port());
     const std::string wrongPassword = "http://shop:nope@127.0.0.1:" + std::to_string(proxy.port());
 
-    for (const QStringList& command : {QStringList{"check"}, QStringList{"download", serverUrl(), path("a.hex")}}) {
+    for (const QStringList& command :
+         {QStringList{"check"}, QStringList{"download", serverUrl(), path("a.hex")}}) {
         const CliRun refused = behind(proxy.url(), command);
         EXPECT_EQ(refused.exitCode, 1) << command.join(' ').toStdString();
         EXPECT_TRUE(refused.err.contains(QString::fromStdString(
@@ -161,7 +167,8 @@ TEST_F(CliProxy, AProxyThatAsksForCredentialsIsToldOrGivenThemAndThePasswordIsNe
     EXPECT_EQ(given.exitCode, 0) << given.err.toStdString();
     EXPECT_EQ(readAll(path("a.hex")), readAll(kFixtures + "sample-update.hex"));
     const QByteArray logged = readAll(log);
-    EXPECT_TRUE(logged.contains(QByteArray::fromStdString("through the proxy " + proxy.url() + " (from http_proxy)")))
+    EXPECT_TRUE(
+        logged.contains(QByteArray::fromStdString("through the proxy " + proxy.url() + " (from http_proxy)")))
         << logged.toStdString();
     EXPECT_FALSE(logged.contains("s3cret-pw")) << "the proxy's password is never logged";
     EXPECT_FALSE(given.err.contains("s3cret-pw"));
